@@ -11,7 +11,7 @@
 #include "tests/simulator/token/TokenLibrary.h"
 #include "tests/support/SimDeck.h"
 
-using orselsim::bytesOf;
+using orselsim::BytesOf;
 using orseltest::Bytes;
 using orseltest::CardOptions;
 using orseltest::SimDeck;
@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 /// Number of lines in a text, the last one ended.
-long linesIn(const std::string& text) {
+long LinesIn(const std::string& text) {
     return std::count(text.begin(), text.end(), '\n');
 }
 
@@ -36,144 +36,146 @@ long linesIn(const std::string& text) {
 class ADamagedCard : public testing::Test {
 protected:
     ADamagedCard() {
-        damaged = deck.add("ecard-g2", CardOptions().directory("1-damaged"));
-        deck.add("empty", CardOptions().directory("2-good"));
+        m_Damaged = m_Deck.Add("ecard-g2", CardOptions().Directory("1-damaged"));
+        m_Deck.Add("empty", CardOptions().Directory("2-good"));
     }
 
-    std::string file(const std::string& name) const { return deck.path() + "/" + damaged + "/" + name; }
+    std::string File(const std::string& name) const {
+        return m_Deck.GetPath() + "/" + m_Damaged + "/" + name;
+    }
 
-    void write(const std::string& name, const std::string& content) {
-        orselsim::replaceFile(file(name), bytesOf(content));
+    void Write(const std::string& name, const std::string& content) {
+        orselsim::ReplaceFile(File(name), BytesOf(content));
     }
 
     /// The library lists the good card alone and says one line about the other.
-    void expectSkipped(const std::string& reason) {
+    void ExpectSkipped(const std::string& reason) {
         testing::internal::CaptureStderr();
         const TokenLibrary library;
-        const auto slots = library.slots();
-        library.slots();
+        const auto slots = library.Slots();
+        library.Slots();
         const std::string complaint = testing::internal::GetCapturedStderr();
         EXPECT_THAT(slots, ElementsAre(1)) << reason;
         EXPECT_THAT(complaint, AllOf(StartsWith("OrselP11: card 1-damaged is skipped: "), HasSubstr(reason)));
-        EXPECT_EQ(1, linesIn(complaint)) << complaint;
+        EXPECT_EQ(1, LinesIn(complaint)) << complaint;
     }
 
-    SimDeck deck;
-    std::string damaged;
+    SimDeck m_Deck;
+    std::string m_Damaged;
 };
 
 TEST_F(ADamagedCard, WithHalfARecordIsSkipped) {
-    deck.damage(damaged);
-    expectSkipped("parse error");
+    m_Deck.Damage(m_Damaged);
+    ExpectSkipped("parse error");
 }
 
 TEST_F(ADamagedCard, WithoutARecordIsSkipped) {
-    fs::remove(file("card.json"));
-    expectSkipped("No such file");
+    fs::remove(File("card.json"));
+    ExpectSkipped("No such file");
 }
 
 TEST_F(ADamagedCard, WithoutACertificateFileIsSkipped) {
-    fs::remove(file("signature-cert.der"));
-    expectSkipped("signature-cert.der: No such file");
+    fs::remove(File("signature-cert.der"));
+    ExpectSkipped("signature-cert.der: No such file");
 }
 
 TEST_F(ADamagedCard, WithAKeyThatIsNoneIsSkipped) {
-    write("signature-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
-    expectSkipped("signature-key.pem holds no key");
+    Write("signature-key.pem", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n");
+    ExpectSkipped("signature-key.pem holds no key");
 }
 
 TEST_F(ADamagedCard, WithAKeyUnderAPassPhraseIsSkippedWithoutAsking) {
-    write("signature-key.pem",
+    Write("signature-key.pem",
           "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIGjMF8=\n-----END ENCRYPTED PRIVATE KEY-----\n");
-    expectSkipped("signature-key.pem holds no key");
+    ExpectSkipped("signature-key.pem holds no key");
 }
 
 TEST_F(ADamagedCard, WithTextThatIsNotUtf8IsSkipped) {
-    write("card.json", "{\"label\": \"\xFF\xFE\"}");
-    expectSkipped("card.json");
+    Write("card.json", "{\"label\": \"\xFF\xFE\"}");
+    ExpectSkipped("card.json");
 }
 
 TEST_F(ADamagedCard, WithALineBreakInItsComplaintStaysOnOneLine) {
-    write("card.json",
+    Write("card.json",
           R"({"label":"a","manufacturer":"b","model":"c","serial":"d","objects":[{"kind":"new\nline"}]})");
-    expectSkipped("'new line' is no kind of object");
+    ExpectSkipped("'new line' is no kind of object");
 }
 
 TEST_F(ADamagedCard, WithAHugeFileIsSkipped) {
-    fs::resize_file(file("data-RFU1.bin"), orselsim::largestFile + 1);
-    expectSkipped("data-RFU1.bin: larger than 1048576 bytes");
+    fs::resize_file(File("data-RFU1.bin"), orselsim::LARGEST_FILE + 1);
+    ExpectSkipped("data-RFU1.bin: larger than 1048576 bytes");
 }
 
 TEST_F(ADamagedCard, WithDeeplyNestedJsonIsSkipped) {
-    write("card.json", std::string(500000, '['));
-    expectSkipped("parse error");
+    Write("card.json", std::string(500000, '['));
+    ExpectSkipped("parse error");
 }
 
 TEST_F(ADamagedCard, WithALinkInACircleIsSkipped) {
-    fs::remove(file("card.json"));
-    fs::create_symlink("card.json", file("card.json"));
-    expectSkipped("Too many levels of symbolic links");
+    fs::remove(File("card.json"));
+    fs::create_symlink("card.json", File("card.json"));
+    ExpectSkipped("Too many levels of symbolic links");
 }
 
 TEST_F(ADamagedCard, WithAPipeForAFileIsSkippedWithoutWaiting) {
-    fs::remove(file("data-RFU1.bin"));
-    ASSERT_EQ(0, mkfifo(file("data-RFU1.bin").c_str(), 0600));
-    expectSkipped("data-RFU1.bin: not a regular file");
+    fs::remove(File("data-RFU1.bin"));
+    ASSERT_EQ(0, mkfifo(File("data-RFU1.bin").c_str(), 0600));
+    ExpectSkipped("data-RFU1.bin: not a regular file");
 }
 
 TEST_F(ADamagedCard, WithADirectoryForAFileIsSkipped) {
-    fs::remove(file("data-RFU1.bin"));
-    fs::create_directory(file("data-RFU1.bin"));
-    expectSkipped("data-RFU1.bin");
+    fs::remove(File("data-RFU1.bin"));
+    fs::create_directory(File("data-RFU1.bin"));
+    ExpectSkipped("data-RFU1.bin");
 }
 
 TEST_F(ADamagedCard, IsListedOnceItIsRepaired) {
-    fs::rename(file("signature-cert.der"), deck.folder() + "/away");
+    fs::rename(File("signature-cert.der"), m_Deck.Folder() + "/away");
     testing::internal::CaptureStderr();
     const TokenLibrary library;
-    EXPECT_THAT(library.slots(), ElementsAre(1));
-    fs::rename(deck.folder() + "/away", file("signature-cert.der"));
-    EXPECT_THAT(library.slots(), ElementsAre(2, 1));
+    EXPECT_THAT(library.Slots(), ElementsAre(1));
+    fs::rename(m_Deck.Folder() + "/away", File("signature-cert.der"));
+    EXPECT_THAT(library.Slots(), ElementsAre(2, 1));
     testing::internal::GetCapturedStderr();
 }
 
 TEST(ACardThatIsDamagedInUse, CountsAsTakenOut) {
     SimDeck deck;
-    const std::string card = deck.add("ecard-g2");
+    const std::string card = deck.Add("ecard-g2");
     const TokenLibrary library;
-    const CK_SESSION_HANDLE session = library.openFirst();
-    deck.damage(card);
+    const CK_SESSION_HANDLE session = library.OpenFirst();
+    deck.Damage(card);
     testing::internal::CaptureStderr();
     EXPECT_EQ(orseltest::Rv(CKR_DEVICE_REMOVED), library->C_FindObjectsInit(session, nullptr, 0));
-    EXPECT_THAT(library.slots(), testing::IsEmpty());
-    EXPECT_EQ(1, linesIn(testing::internal::GetCapturedStderr()));
+    EXPECT_THAT(library.Slots(), testing::IsEmpty());
+    EXPECT_EQ(1, LinesIn(testing::internal::GetCapturedStderr()));
 }
 
 TEST(ADeckDirectory, MayHoldOtherThings) {
     SimDeck deck;
-    deck.add("empty", CardOptions().directory("1"));
-    std::ofstream(deck.path() + "/notes.txt") << "not a card";
-    fs::create_directory(deck.path() + "/.hidden");
-    fs::create_symlink("nowhere", deck.path() + "/dangling");
-    fs::create_symlink("circle", deck.path() + "/circle");
+    deck.Add("empty", CardOptions().Directory("1"));
+    std::ofstream(deck.GetPath() + "/notes.txt") << "not a card";
+    fs::create_directory(deck.GetPath() + "/.hidden");
+    fs::create_symlink("nowhere", deck.GetPath() + "/dangling");
+    fs::create_symlink("circle", deck.GetPath() + "/circle");
     testing::internal::CaptureStderr();
-    EXPECT_THAT(TokenLibrary().slots(), ElementsAre(1));
+    EXPECT_THAT(TokenLibrary().Slots(), ElementsAre(1));
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
 }
 
 TEST(ADeckDirectory, ThatIsAFileHasNoCards) {
     SimDeck deck;
-    std::ofstream(deck.folder() + "/file") << "not a deck";
-    setenv("ORSELSIM_DECK", (deck.folder() + "/file").c_str(), 1);
-    EXPECT_THAT(TokenLibrary().slots(), testing::IsEmpty());
+    std::ofstream(deck.Folder() + "/file") << "not a deck";
+    setenv("ORSELSIM_DECK", (deck.Folder() + "/file").c_str(), 1);
+    EXPECT_THAT(TokenLibrary().Slots(), testing::IsEmpty());
 }
 
 TEST(ACardsFile, ThatIsChangedByHandIsReadAnew) {
     SimDeck deck;
-    const std::string card = deck.add("ecard-g2");
+    const std::string card = deck.Add("ecard-g2");
     const TokenLibrary library;
-    const CK_SESSION_HANDLE session = library.openFirst();
-    const CK_OBJECT_HANDLE object = library.findOne(session, CKO_DATA, "RFU1");
-    std::ofstream(deck.path() + "/" + card + "/data-RFU1.bin") << "by hand";
-    EXPECT_EQ("by hand", orselsim::textOf(library.attribute(session, object, CKA_VALUE)));
+    const CK_SESSION_HANDLE session = library.OpenFirst();
+    const CK_OBJECT_HANDLE object = library.FindOne(session, CKO_DATA, "RFU1");
+    std::ofstream(deck.GetPath() + "/" + card + "/data-RFU1.bin") << "by hand";
+    EXPECT_EQ("by hand", orselsim::TextOf(library.Attribute(session, object, CKA_VALUE)));
 }
