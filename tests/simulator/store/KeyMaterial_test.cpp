@@ -62,6 +62,7 @@ TEST(AKeyInAFile, MayBePublic) {
 }
 
 TEST(AKeyInAFile, ThatIsNoneGivesNone) {
-    for (const char* text : {"", "no key", "-----BEGIN PRIVATE KEY-----\n"})
+    for (const char* text : {"", "no key", "-----BEGIN PRIVATE KEY-----\n"}) {
         EXPECT_FALSE(ReadKey(BytesOf(text))) << text;
+    }
 }
